@@ -1,9 +1,98 @@
-// Unpacking the archive copy into the target directory.
+// Unpacking the archive copy into the target directory through minizip's
+// classic unzip interface.
 #include "payload/extract.h"
 
-#include <cstdio>
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-int extractArchive(const std::string&, const std::string&) {
-  std::fputs("-E- This launcher cannot unpack archives yet\n", stderr);
-  return 1;
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include <minizip/unzip.h>
+
+#include "payload/extract_entry.h"
+
+namespace {
+
+// The archive path may have lost its extension; the second try appends it to
+// at most this much of the path.
+constexpr size_t kSecondNameLength = 255;
+// One buffer for every entry: large enough that writes are few and large,
+// fixed so that memory does not grow with the entries.
+constexpr size_t kCopyBufferSize = 256 * 1024;
+constexpr int kFailed = 1;
+
+unzFile openArchive(const std::string& archivePath) {
+  unzFile archive = unzOpen64(archivePath.c_str());
+  if (archive != nullptr) return archive;
+  std::string secondName = archivePath.substr(0, kSecondNameLength) + ".zip";
+  return unzOpen64(secondName.c_str());
+}
+
+// Makes `targetDir` the current directory. A symbolic link (or anything else
+// that is no directory) standing in its place is not followed: that returns
+// -1. Any other failure ends the process with status 255.
+int enterTargetDir(const std::string& targetDir) {
+  int fd = open(targetDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+    std::printf("Error changing into %s, aborting\n", targetDir.c_str());
+    return -1;
+  }
+  if (fd < 0 || fchdir(fd) != 0) {
+    std::printf("Error changing into %s, aborting\n", targetDir.c_str());
+    std::exit(-1);
+  }
+  close(fd);
+  return 0;
+}
+
+// Extracts the entries in the order of the central directory. Returns 0 when
+// every entry was extracted, kFailed otherwise.
+int extractAllEntries(unzFile archive, const CopyBuffer& buffer) {
+  bool failed = false;
+  unz_global_info64 global = {};
+  int code = unzGetGlobalInfo64(archive, &global);
+  if (code != UNZ_OK) {
+    std::printf("error %d with zipfile in unzGetGlobalInfo \n", code);
+    failed = true;
+  }
+  for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
+    int result = extractCurrentEntry(archive, buffer);
+    if (result != 0) failed = true;
+    if (result < 0) break;
+    if (i + 1 < global.number_entry) {
+      code = unzGoToNextFile(archive);
+      if (code != UNZ_OK) {
+        std::printf("error %d with zipfile in unzGoToNextFile\n", code);
+        failed = true;
+        break;
+      }
+    }
+  }
+  return failed ? kFailed : 0;
+}
+
+}  // namespace
+
+int extractArchive(const std::string& archivePath, const std::string& targetDir) {
+  // Opened before the directory changes, so a relative path still counts
+  // from the caller's directory.
+  unzFile archive = openArchive(archivePath);
+  if (archive == nullptr) return kFailed;
+  if (enterTargetDir(targetDir) != 0) {
+    unzClose(archive);
+    return kFailed;
+  }
+  std::unique_ptr<char[]> data(new (std::nothrow) char[kCopyBufferSize]);
+  if (!data) {
+    std::printf("Error allocating memory\n");
+    unzClose(archive);
+    return kFailed;
+  }
+  int result = extractAllEntries(archive, CopyBuffer{data.get(), kCopyBufferSize});
+  unzClose(archive);
+  return result;
 }
