@@ -9,11 +9,12 @@ namespace {
 
 class ExpandTemplate : public testing::Test {
  protected:
-  void SetUp() override {
+  static void clearLists() {
     ExtraCommands.clear();
     ShownExtraCommands.clear();
   }
-  void TearDown() override { SetUp(); }
+  void SetUp() override { clearLists(); }
+  void TearDown() override { clearLists(); }
 };
 
 struct MainCase {
@@ -84,7 +85,7 @@ TEST_F(ExpandTemplate, ExtraTemplates) {
        "x -d 'a b'", "'/tmp/my '\\''dir'\\'''/x -d 'a b'"},
   };
   for (const ExtraCase& c : cases) {
-    SetUp();
+    clearLists();
     ExtraCommands = {c.extraTemplate};
     RunOptions options;
     options.currentDir = "/h";
