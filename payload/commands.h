@@ -12,7 +12,9 @@
 int runMainCommand(const PackageInfo& package, const std::string& forwardedArgs,
                    const std::string& targetDir, const RunOptions& options);
 
-/// Runs every extra command in order; returns the status of the last one.
+/// Runs every extra command in order, each announced on stdout, and returns
+/// the status of the last one run (0 when none ran). Once an interrupting
+/// signal has been recorded, no further command starts.
 int runExtraCommands();
 
 #endif  // PAYLOAD_COMMANDS_H_
