@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/interrupts.h"
 #include "launcher/banner.h"
 #include "launcher/command_line.h"
 #include "launcher/run_state.h"
@@ -47,6 +48,10 @@ void applyNoExtractListRule(WorkArea& work) {
   }
 }
 
+// The status of a run stopped by SIGINT, SIGTERM or SIGHUP before its
+// payload started, as shells report a death by that signal.
+int interruptedStatus() { return 128 + pendingInterrupt(); }
+
 // From the target directory to the payload's status; every way out of here
 // is followed by the return to the user's directory and the clean-up.
 int runInWorkArea(WorkArea& work) {
@@ -57,9 +62,13 @@ int runInWorkArea(WorkArea& work) {
                  strerror(error));
     return LauncherFailure;
   }
+  if (pendingInterrupt() != 0) return interruptedStatus();
   if (carvePackage(options.selfPath, work.baseDir, work.package) < 0) return LauncherFailure;
+  if (pendingInterrupt() != 0) return interruptedStatus();
   applyNoExtractListRule(work);
-  if (extractArchive(work.package.archivePath, work.targetDir) != 0) {
+  int extracted = extractArchive(work.package.archivePath, work.targetDir);
+  if (pendingInterrupt() != 0) return interruptedStatus();
+  if (extracted != 0) {
     std::fflush(stdout);
     std::fputs("-E- No valid attachment found\n", stderr);
     return LauncherFailure;
@@ -73,10 +82,13 @@ int runInWorkArea(WorkArea& work) {
     return LauncherFailure;
   }
   if (options.versionRequested) printBanner();
+  if (pendingInterrupt() != 0) return interruptedStatus();
+  // From here on an interrupt is passed on to the running command, whose
+  // status then stands; no further command starts.
   int status = runMainCommand(work.package, work.forwardedArgs, work.targetDir, options);
   if (options.helpRequested && !options.versionRequested) printHelpAddendum(options);
   if (status == 0 && !ExtraCommands.empty() && !options.helpRequested &&
-      !options.versionRequested && !options.queryRequested) {
+      !options.versionRequested && !options.queryRequested && pendingInterrupt() == 0) {
     status = runExtraCommands();
   }
   return status;
@@ -100,6 +112,7 @@ int returnAndCleanUp(const WorkArea& work, int status) {
 }  // namespace
 
 int runLauncher(int argc, const char* const* argv) {
+  installInterruptHandlers();
   WorkArea work;
   // Without argument 0 the run goes on with an empty invocation name.
   const char* invocationName = argc > 0 && argv[0] != nullptr ? argv[0] : "";
@@ -121,6 +134,6 @@ int runLauncher(int argc, const char* const* argv) {
     work.tempRoot = work.baseDir;
   }
   work.targetDir = work.baseDir + "/" + work.options.programStem + "-dir";
-  int status = runInWorkArea(work);
+  int status = pendingInterrupt() != 0 ? interruptedStatus() : runInWorkArea(work);
   return returnAndCleanUp(work, status);
 }

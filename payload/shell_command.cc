@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "common/interrupts.h"
+#include "payload/leftover_processes.h"
 
 extern char** environ;
 
@@ -92,10 +93,15 @@ int runShellCommand(const std::string& commandLine, const char* shell) {
 
   int status = -1;
   pid_t pid = 0;
+  adoptOrphanedDescendants();
   if (spawnShell(pid, commandLine, shell, previousInt, previousQuit, previousMask) == 0) {
     forwardInterruptsTo(pid);
     status = waitForStatus(pid);
     setInterruptForwardTarget(0);
+    // A passed-on SIGTERM or SIGHUP may have ended the shell alone; what it
+    // ran must not outlive it while the launcher removes the payload's files.
+    int pending = pendingInterrupt();
+    if (pending == SIGTERM || pending == SIGHUP) stopLeftoverProcesses(pending);
   }
 
   sigaction(SIGINT, &previousInt, nullptr);

@@ -41,10 +41,15 @@ void drainPipes(int outFd, int errFd, ProcessResult& result) {
 
 }  // namespace
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessSpec& spec) {
-  ProcessResult result;
+RunningProcess startProcess(const std::vector<std::string>& argv, const ProcessSpec& spec) {
+  RunningProcess process;
   int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return result;
+  if (pipe2(outPipe, O_CLOEXEC) != 0) return process;
+  if (pipe2(errPipe, O_CLOEXEC) != 0) {
+    close(outPipe[0]);
+    close(outPipe[1]);
+    return process;
+  }
   pid_t pid = fork();
   if (pid == 0) {
     dup2(outPipe[1], 1);
@@ -68,16 +73,31 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessSpec
   }
   close(outPipe[1]);
   close(errPipe[1]);
-  drainPipes(outPipe[0], errPipe[0], result);
+  process.pid = pid;
+  process.outFd = outPipe[0];
+  process.errFd = errPipe[0];
+  return process;
+}
+
+ProcessResult finishProcess(RunningProcess& process) {
+  ProcessResult result;
+  if (process.pid < 0) return result;
+  drainPipes(process.outFd, process.errFd, result);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
   }
+  process.pid = -1;
   if (WIFEXITED(status)) {
     result.exitStatus = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     result.termSignal = WTERMSIG(status);
   }
   return result;
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessSpec& spec) {
+  RunningProcess process = startProcess(argv, spec);
+  return finishProcess(process);
 }
 
 std::string binPath(const std::string& name) { return std::string(SFX_BIN_DIR) + "/" + name; }

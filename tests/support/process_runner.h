@@ -20,6 +20,17 @@ struct ProcessSpec {
   int umask = -1;                     // file-creation mask for the child, -1 to inherit
 };
 
+/// A started program whose output is still being collected.
+struct RunningProcess {
+  int pid = -1;
+  int outFd = -1;
+  int errFd = -1;
+};
+
+/// Starts argv[0] (a path) with `argv`, standard input from /dev/null.
+RunningProcess startProcess(const std::vector<std::string>& argv, const ProcessSpec& spec = {});
+/// Collects the output of a started program and waits for it to end.
+ProcessResult finishProcess(RunningProcess& process);
 /// Runs argv[0] (a path) with `argv` and waits for it.
 ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessSpec& spec = {});
 

@@ -68,6 +68,14 @@ std::set<std::string> listDir(const std::string& dir) {
   return names;
 }
 
+bool waitForPath(const std::string& path, int seconds) {
+  for (int round = 0; round < seconds * 200; ++round) {
+    if (pathExists(path)) return true;
+    usleep(5000);
+  }
+  return pathExists(path);
+}
+
 std::set<std::string> launcherTempDirs() {
   std::set<std::string> found;
   for (const std::string& name : listDir("/tmp")) {

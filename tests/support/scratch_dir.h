@@ -29,6 +29,8 @@ std::string readFile(const std::string& path);
 bool pathExists(const std::string& path);
 /// Names in `dir` (without "." and ".."), sorted.
 std::set<std::string> listDir(const std::string& dir);
+/// Waits until `path` exists (true) or about `seconds` have passed (false).
+bool waitForPath(const std::string& path, int seconds = 20);
 /// The launcher's temporary base directories now present in /tmp.
 std::set<std::string> launcherTempDirs();
 
