@@ -6,6 +6,7 @@
 #include <stdlib.h>    // mkdtemp, realpath, setenv
 #include <string.h>    // strerror
 #include <sys/stat.h>  // stat, mkdir
+#include <sys/statvfs.h>  // statvfs, ST_NOEXEC
 #include <unistd.h>    // getcwd, readlink
 
 #include <cstdio>
@@ -15,6 +16,21 @@
 namespace {
 
 constexpr size_t kPathBufferSize = 1024;  // currentDir and selfPath hold at most 1023 bytes
+
+// The payload is started from the base directory's file system; one mounted
+// "noexec" would only make the shell answer "Permission denied" after the
+// whole archive was unpacked. Such a directory is refused up front.
+bool refuseNoExecDirectory(const RunOptions& options, const std::string& dir) {
+  const bool runsPayload = !options.extractOnly || options.noExtractList;
+  struct statvfs fileSystem;
+  if (!runsPayload || statvfs(dir.c_str(), &fileSystem) != 0 ||
+      (fileSystem.f_flag & ST_NOEXEC) == 0) {
+    return false;
+  }
+  std::fprintf(stderr, "-E- %s is on a file system that does not allow programs to run\n",
+               dir.c_str());
+  return true;
+}
 
 }  // namespace
 
@@ -50,6 +66,7 @@ int initRunPaths(RunOptions& options, const std::string& invocationName) {
 int prepareBaseDir(const RunOptions& options, std::string& tempRoot, std::string& baseDir) {
   if (!options.extractDirGiven) {
     tempRoot = "/tmp";
+    if (refuseNoExecDirectory(options, tempRoot)) return -1;
     char pattern[] = "/tmp/sfxter_XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
       std::fputs("-E- Failed to create temporary directory\n", stderr);
@@ -69,6 +86,7 @@ int prepareBaseDir(const RunOptions& options, std::string& tempRoot, std::string
     std::fprintf(stderr, "-E- %s is not a directory\n", dir.c_str());
     return -1;
   }
+  if (refuseNoExecDirectory(options, dir)) return -1;
   tempRoot = dir;
   baseDir = dir;
   return 0;

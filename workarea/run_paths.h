@@ -12,7 +12,9 @@
 int initRunPaths(RunOptions& options, const std::string& invocationName);
 
 /// Creates a fresh "/tmp/sfxter_XXXXXX" (TEMP "/tmp"), or accepts the
-/// "--sfx-extract-dir" directory as typed. Returns 0, or -1 after a message.
+/// "--sfx-extract-dir" directory as typed. A run that will start the payload
+/// refuses a directory on a file system mounted without execute permission.
+/// Returns 0, or -1 after a message.
 int prepareBaseDir(const RunOptions& options, std::string& tempRoot, std::string& baseDir);
 
 /// The canonical absolute form of a relative path; an absolute or empty path,
