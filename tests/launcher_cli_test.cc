@@ -4,19 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/package_run.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
 const char kHint[] = "-I- Please consider using the following options:\n";
-const char kHelpAddendum[] =
-    "\n"
-    "SELF EXTRACTOR OPTIONS\n"
-    "        --sfx-extract-dir <dir>       : Use <dir> for temporary files during execution\n"
-    "        --sfx-extract-only            : Do not execute, only extract files to a location\n"
-    "                                        specified through the --sfx-extract-dir option\n"
-    "\n";
 
 class LauncherCli : public testing::Test {
  protected:

@@ -1,0 +1,109 @@
+// Runs that end early: what is written, the status, and what is left on disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/package_run.h"
+
+namespace {
+
+const char kNoTrailer[] =
+    "-E- Failed to find version pattern, kor_fwsfx_gen is older than expected : '2.0', make "
+    "sure to have the latest UXT\n";
+
+// Incompressible bytes, so that deflate stores them as they are and a byte
+// of them can be found and changed inside the package.
+std::string noise(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = 2463534242u;
+  for (char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state);
+  }
+  return bytes;
+}
+
+TEST_F(PackageRun, BareLauncherIsRefusedAndCleanedUp) {
+  writeFile(package_, readFile(binPath("sfx_stub")), 0755);
+  std::string out = scratch_.at("out");
+  ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--sfx-extract-dir", out},
+        std::vector<std::string>{"--sfx-extract-dir", out, "--sfx-extract-only"}}) {
+    ProcessResult result = run(args);
+    EXPECT_EQ(result.exitStatus, 252);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, kNoTrailer);
+  }
+  // Only an extract-only run keeps its (empty) target directory.
+  EXPECT_EQ(listDir(out), std::set<std::string>{"fwpkg-dir"});
+  EXPECT_TRUE(listDir(out + "/fwpkg-dir").empty());
+  expectNoTempDirLeft();
+}
+
+TEST_F(PackageRun, TargetDirectoryThatCannotBeCreated) {
+  buildStandard("fwtool");
+  // A name too long for one path component once "-dir" is added.
+  std::string longName = scratch_.at(std::string(255, 'p'));
+  ASSERT_EQ(symlink(package_.c_str(), longName.c_str()), 0);
+  ProcessResult result = runProcess({longName}, ProcessSpec{home_, {}, {}, false, -1});
+  EXPECT_EQ(result.exitStatus, 252);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err.rfind("-E- Failed to create directory /tmp/sfxter_", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("/" + std::string(255, 'p') + "-dir: File name too long\n"),
+            std::string::npos)
+      << result.err;
+  expectNoTempDirLeft();
+}
+
+TEST_F(PackageRun, ArchiveThatCannotBeOpenedStopsBeforeThePayload) {
+  buildStandard("fwtool");
+  // Break the end-of-central-directory signature.
+  std::string bytes = readFile(package_);
+  std::string::size_type end = bytes.rfind(std::string("PK\5\6", 4));
+  ASSERT_NE(end, std::string::npos);
+  bytes[end + 1] = 'X';
+  writeFile(package_, bytes, 0755);
+
+  ProcessResult result = run({});
+  EXPECT_EQ(result.exitStatus, 252);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "-E- No valid attachment found\n");
+
+  // Extract-only: the progress line is never completed, the empty target stays.
+  std::string out = scratch_.at("out");
+  ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+  result = run({"--sfx-extract-dir", out, "--sfx-extract-only"});
+  EXPECT_EQ(result.exitStatus, 252);
+  EXPECT_EQ(result.out, "Extracting to " + out + "/fwpkg-dir ...");
+  EXPECT_EQ(result.err, "-E- No valid attachment found\n");
+  EXPECT_EQ(listDir(out), std::set<std::string>{"fwpkg-dir"});
+  expectNoTempDirLeft();
+}
+
+TEST_F(PackageRun, DamagedEntryNeverReachesThePayload) {
+  PackageSpec spec;
+  spec.files = standardPayload();
+  std::string image = noise(4096);
+  spec.files[1].content = image;
+  spec.mainCommand = "fwtool";
+  build(spec);
+  std::string bytes = readFile(package_);
+  std::string::size_type at = bytes.find(image.substr(1000, 64));
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+  writeFile(package_, bytes, 0755);
+
+  ProcessResult result = run({});
+  EXPECT_EQ(result.exitStatus, 252);
+  EXPECT_EQ(result.out.find("cwd:["), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("error -105 with zipfile in unzCloseCurrentFile\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.err, "-E- No valid attachment found\n");
+  expectNoTempDirLeft();
+}
+
+}  // namespace
