@@ -107,3 +107,23 @@ TEST_F(PackageRun, DamagedEntryNeverReachesThePayload) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PackageRun, NoShellToRunThePayloadGives255) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs chroot, which needs the superuser";
+  buildStandard("fwtool");
+  // A root directory that holds the package and /tmp, but no shell.
+  std::string root = scratch_.at("root");
+  ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((root + "/tmp").c_str(), 01777), 0);
+  writeFile(root + "/fwpkg.bin", readFile(package_), 0755);
+  ProcessResult result = runProcess({"/usr/sbin/chroot", root, "/fwpkg.bin"});
+  if (result.exitStatus == 125) GTEST_SKIP() << "chroot is not permitted here: " << result.err;
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(listDir(root + "/tmp"), std::set<std::string>{});
+}
+
+}  // namespace
