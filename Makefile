@@ -2,6 +2,7 @@
 # make test: install what is missing, build everything, run every test.
 # make sanitize: the whole test suite built with AddressSanitizer and UBSan.
 # make fuzz-short / make fuzz: the fuzz targets for FUZZ_SECONDS each.
+# make bench: a package run against unzip, makeself and bsdtar (bench/RESULTS.md).
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
@@ -42,6 +43,9 @@ fuzz: fuzz-build
 
 fuzz-short: fuzz-build
 	scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SHORT_SECONDS)
+
+bench: build
+	bench/run.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

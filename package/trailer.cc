@@ -17,11 +17,12 @@ namespace {
 
 // The backward scan reads the file in blocks that grow from kFirstScanBlock
 // (a generated package is found within the first) to kLargestScanBlock (a
-// file without a trailer is read about once, in large pieces). Each block
-// holds the positions it examines plus the 31 bytes that the field at its
-// highest position reaches beyond them.
+// file without a trailer is read about once, in pieces large enough that
+// reads are few and small enough to be scanned while still in the
+// processor's cache). Each block holds the positions it examines plus the
+// 31 bytes that the field at its highest position reaches beyond them.
 constexpr int64_t kFirstScanBlock = 4096;
-constexpr int64_t kLargestScanBlock = 1 << 20;
+constexpr int64_t kLargestScanBlock = 256 * 1024;
 
 // The bytes of a marker field that decide a match: the text and a zero byte.
 bool markerAt(const char* field, const char* marker, size_t markerLength) {

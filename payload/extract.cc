@@ -13,6 +13,7 @@
 
 #include <minizip/unzip.h>
 
+#include "payload/archive_file.h"
 #include "payload/extract_entry.h"
 
 namespace {
@@ -25,11 +26,15 @@ constexpr size_t kSecondNameLength = 255;
 constexpr size_t kCopyBufferSize = 256 * 1024;
 constexpr int kFailed = 1;
 
+// Read through pread(2) rather than stdio: minizip seeks before every read,
+// which costs stdio a system call and a refill of its buffer each time.
 unzFile openArchive(const std::string& archivePath) {
-  unzFile archive = unzOpen64(archivePath.c_str());
+  zlib_filefunc64_def functions;
+  fillDescriptorFileFunctions(functions);
+  unzFile archive = unzOpen2_64(archivePath.c_str(), &functions);
   if (archive != nullptr) return archive;
   std::string secondName = archivePath.substr(0, kSecondNameLength) + ".zip";
-  return unzOpen64(secondName.c_str());
+  return unzOpen2_64(secondName.c_str(), &functions);
 }
 
 // Makes `targetDir` the current directory. A symbolic link (or anything else
