@@ -13,6 +13,7 @@
 
 #include <minizip/unzip.h>
 
+#include "common/interrupts.h"
 #include "payload/archive_file.h"
 #include "payload/extract_entry.h"
 
@@ -28,13 +29,15 @@ constexpr int kFailed = 1;
 
 // Read through pread(2) rather than stdio: minizip seeks before every read,
 // which costs stdio a system call and a refill of its buffer each time.
-unzFile openArchive(const std::string& archivePath) {
+// `openedPath` is set to the name under which the archive opened.
+unzFile openArchive(const std::string& archivePath, std::string& openedPath) {
   zlib_filefunc64_def functions;
   fillDescriptorFileFunctions(functions);
-  unzFile archive = unzOpen2_64(archivePath.c_str(), &functions);
+  openedPath = archivePath;
+  unzFile archive = unzOpen2_64(openedPath.c_str(), &functions);
   if (archive != nullptr) return archive;
-  std::string secondName = archivePath.substr(0, kSecondNameLength) + ".zip";
-  return unzOpen2_64(secondName.c_str(), &functions);
+  openedPath = archivePath.substr(0, kSecondNameLength) + ".zip";
+  return unzOpen2_64(openedPath.c_str(), &functions);
 }
 
 // Makes `targetDir` the current directory. A symbolic link (or anything else
@@ -56,7 +59,7 @@ int enterTargetDir(const std::string& targetDir) {
 
 // Extracts the entries in the order of the central directory. Returns 0 when
 // every entry was extracted, kFailed otherwise.
-int extractAllEntries(unzFile archive, const CopyBuffer& buffer) {
+int extractAllEntries(unzFile archive, const CopyBuffer& buffer, int archiveFd) {
   bool failed = false;
   unz_global_info64 global = {};
   int code = unzGetGlobalInfo64(archive, &global);
@@ -65,7 +68,9 @@ int extractAllEntries(unzFile archive, const CopyBuffer& buffer) {
     failed = true;
   }
   for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
-    int result = extractCurrentEntry(archive, buffer);
+    // A run being stopped by a signal unpacks no further entry.
+    if (pendingInterrupt() != 0) return kFailed;
+    int result = extractCurrentEntry(archive, buffer, archiveFd);
     if (result != 0) failed = true;
     if (result < 0) break;
     if (i + 1 < global.number_entry) {
@@ -85,19 +90,25 @@ int extractAllEntries(unzFile archive, const CopyBuffer& buffer) {
 int extractArchive(const std::string& archivePath, const std::string& targetDir) {
   // Opened before the directory changes, so a relative path still counts
   // from the caller's directory.
-  unzFile archive = openArchive(archivePath);
+  std::string openedPath;
+  unzFile archive = openArchive(archivePath, openedPath);
   if (archive == nullptr) return kFailed;
-  if (enterTargetDir(targetDir) != 0) {
+  // A second descriptor for checking local headers against the central
+  // directory, opened before the directory changes.
+  int headerFd = open(openedPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (headerFd < 0 || enterTargetDir(targetDir) != 0) {
+    if (headerFd >= 0) close(headerFd);
     unzClose(archive);
     return kFailed;
   }
   std::unique_ptr<char[]> data(new (std::nothrow) char[kCopyBufferSize]);
-  if (!data) {
+  int result = kFailed;
+  if (data) {
+    result = extractAllEntries(archive, CopyBuffer{data.get(), kCopyBufferSize}, headerFd);
+  } else {
     std::printf("Error allocating memory\n");
-    unzClose(archive);
-    return kFailed;
   }
-  int result = extractAllEntries(archive, CopyBuffer{data.get(), kCopyBufferSize});
+  close(headerFd);
   unzClose(archive);
   return result;
 }

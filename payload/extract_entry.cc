@@ -14,6 +14,7 @@
 #include "payload/directory_path.h"
 #include "payload/entry_name.h"
 #include "payload/file_times.h"
+#include "payload/local_header.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ int writeFileEntry(unzFile archive, const std::string& name, const unz_file_info
 
 }  // namespace
 
-int extractCurrentEntry(unzFile archive, const CopyBuffer& buffer) {
+int extractCurrentEntry(unzFile archive, const CopyBuffer& buffer, int archiveFd) {
   // As large as any path the system takes, so that long names come whole.
   char nameBuffer[PATH_MAX];
   memset(nameBuffer, 0, sizeof nameBuffer);
@@ -143,6 +144,11 @@ int extractCurrentEntry(unzFile archive, const CopyBuffer& buffer) {
     std::printf("error %d with zipfile in unzOpenCurrentFilePassword\n", code);
     unzCloseCurrentFile(archive);
     return code;
+  }
+  if (!localNameMatches(archive, archiveFd, name)) {
+    std::printf("error %s: its local header names another entry\n", nameBuffer);
+    unzCloseCurrentFile(archive);
+    return kEntryNameMismatch;
   }
   int result = writeFileEntry(archive, name, info, buffer);
   if (result < 0) {

@@ -261,6 +261,13 @@ const ExtractCase kCases[] = {
             {kCentralHeader, 1, 10, littleEndian32(14).substr(0, 2)}}),
      1, "error -103 with zipfile in unzOpenCurrentFilePassword\n",
      {{"first", fileDescription(0644, "1")}}},
+    // A damaged name in the central directory would put intact data under
+    // another name; the local header's copy of the name shows the damage.
+    {"CentralNameDiffersFromLocalHeader", 022,
+     zipOf({fileEntry("first", "1"), fileEntry("second", "2"), fileEntry("later", "x")},
+           {{kCentralHeader, 1, 46 + 4, "x"}}),
+     1, "error secoxd: its local header names another entry\n",
+     {{"first", fileDescription(0644, "1")}}},
     {"DamagedCentralDirectory", 022,
      zipOf({fileEntry("first", "1"), fileEntry("second", "2")}, {{kCentralHeader, 1, 3, "\7"}}), 1,
      "error -103 with zipfile in unzGoToNextFile\n", {{"first", fileDescription(0644, "1")}}},
