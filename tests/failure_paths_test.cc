@@ -112,6 +112,9 @@ namespace {
 
 TEST_F(PackageRun, NoShellToRunThePayloadGives255) {
   if (geteuid() != 0) GTEST_SKIP() << "needs chroot, which needs the superuser";
+  if (readFile(binPath("sfx_stub")).find("ld-linux") != std::string::npos) {
+    GTEST_SKIP() << "this launcher is linked dynamically (a sanitizer build)";
+  }
   buildStandard("fwtool");
   // A root directory that holds the package and /tmp, but no shell.
   std::string root = scratch_.at("root");
