@@ -11,22 +11,12 @@
 #include <memory>
 #include <new>
 
+#include "common/file_io.h"
 #include "package/trailer.h"
 
 namespace {
 
 constexpr size_t kCopyBufferSize = 64 * 1024;
-
-bool writeAll(int fd, const char* data, size_t count) {
-  while (count > 0) {
-    ssize_t n = write(fd, data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // Copies `length` bytes from `start` of `in` to the current offset of `out`.
 // The kernel copies while it can; when it stops short, for whatever reason,

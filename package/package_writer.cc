@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/file_io.h"
 #include "package/trailer_layout.h"
 
 namespace {
@@ -23,17 +24,6 @@ std::string systemError(const std::string& what, const std::string& path) {
 void appendField(std::string& out, const char* data, size_t length, size_t width) {
   out.append(data, length);
   out.append(width - length, '\0');
-}
-
-bool writeAll(int fd, const char* data, size_t count) {
-  while (count > 0) {
-    ssize_t n = write(fd, data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Opens the regular file at `path` for reading and gives its size.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "common/file_io.h"
 #include "launcher/run_state.h"
 #include "package/trailer_layout.h"
 
@@ -83,18 +84,6 @@ bool checkLayoutVersion(int fd, int64_t match, uint64_t& trailingCount,
 }
 
 }  // namespace
-
-size_t readAt(int fd, int64_t position, void* buffer, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = pread(fd, static_cast<char*>(buffer) + done, count - done,
-                      static_cast<off_t>(position + static_cast<int64_t>(done)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
 
 bool findVersionBlock(int fd, int64_t start, uint64_t& trailingCount,
                       const std::string& selfPath) {

@@ -7,10 +7,6 @@
 
 #include <string>
 
-/// Reads up to `count` bytes at `position` of `fd`; returns how many arrived
-/// (fewer only at the end of the file or on a read error).
-size_t readAt(int fd, int64_t position, void* buffer, size_t count);
-
 /// Scans `fd` backwards from `start` (file size - 32) down to position 1 for
 /// the version marker field and checks the layout version behind the first
 /// match. `trailingCount` (0 on entry) grows by one for each position that did

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/file_io.h"
+
 namespace {
 
 // minizip reads the headers a byte or a word at a time; such small reads are
@@ -52,14 +54,8 @@ voidpf ZCALLBACK openStream(voidpf, const void* path, int mode) {
 // Reads up to `size` bytes at `position`; fewer only at the end of the file
 // or after an error.
 size_t readAt(DescriptorStream& file, ZPOS64_T position, char* buffer, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = pread(file.fd, buffer + done, size - done, static_cast<off_t>(position + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) file.failed = true;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  size_t done = ::readAt(file.fd, static_cast<int64_t>(position), buffer, size);
+  if (done < size && errno != 0) file.failed = true;
   return done;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/file_io.h"
 #include "payload/directory_path.h"
 #include "payload/entry_name.h"
 #include "payload/file_times.h"
@@ -45,18 +46,6 @@ void reportWriteError() {
   }
 }
 
-int writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    errno = 0;
-    ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return -1;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return 0;
-}
-
 // Streams the open entry's data into `fd`; counts the bytes in `copied`.
 // Returns 0, the interface's read error code, or kWriteFailed.
 int copyEntryData(unzFile archive, int fd, const CopyBuffer& buffer, unsigned long long& copied) {
@@ -68,7 +57,7 @@ int copyEntryData(unzFile archive, int fd, const CopyBuffer& buffer, unsigned lo
       std::printf("error %d with zipfile in unzReadCurrentFile\n", count);
       return count;
     }
-    if (writeAll(fd, buffer.data, static_cast<size_t>(count)) != 0) {
+    if (!writeAll(fd, buffer.data, static_cast<size_t>(count))) {
       reportWriteError();
       return kWriteFailed;
     }

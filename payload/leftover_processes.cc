@@ -8,7 +8,6 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -17,23 +16,14 @@
 
 #include <string>
 
-namespace {
+#include "common/file_io.h"
 
-// Reads a small /proc file into `text`; false when it cannot be read.
-bool readProcFile(const std::string& path, std::string& text) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return n == 0;
-}
+namespace {
 
 // Children listed by the kernel for the (only) thread of this process.
 bool readChildList(std::vector<pid_t>& children) {
   std::string text;
-  if (!readProcFile("/proc/self/task/" + std::to_string(getpid()) + "/children", text)) {
+  if (!readWholeFile("/proc/self/task/" + std::to_string(getpid()) + "/children", text)) {
     return false;
   }
   const char* cursor = text.c_str();
@@ -50,7 +40,7 @@ bool readChildList(std::vector<pid_t>& children) {
 // follow are read after its last ')'.
 pid_t parentOf(const char* pid) {
   std::string text;
-  if (!readProcFile(std::string("/proc/") + pid + "/stat", text)) return -1;
+  if (!readWholeFile(std::string("/proc/") + pid + "/stat", text)) return -1;
   std::string::size_type close = text.rfind(')');
   if (close == std::string::npos || close + 4 >= text.size()) return -1;
   const char* ppid = text.c_str() + close + 4;  // past ") S "

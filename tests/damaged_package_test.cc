@@ -111,14 +111,7 @@ class DamagedPackage : public PackageRun {
  protected:
   void SetUp() override {
     PackageRun::SetUp();
-    std::string image(3000, '\0');
-    uint32_t state = 2463534242u;
-    for (char& byte : image) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      byte = static_cast<char>(state);
-    }
+    std::string image = incompressibleBytes(3000);
     for (int i = 0; i < 100; ++i) image += "flash block " + std::to_string(i % 7) + " padding\n";
     std::string bundle = "-----BEGIN TEST BUNDLE-----\n" + std::string(500, 'c') + "\n";
     std::string stage = scratch_.at("expect");

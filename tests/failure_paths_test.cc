@@ -11,20 +11,6 @@ const char kNoTrailer[] =
     "-E- Failed to find version pattern, kor_fwsfx_gen is older than expected : '2.0', make "
     "sure to have the latest UXT\n";
 
-// Incompressible bytes, so that deflate stores them as they are and a byte
-// of them can be found and changed inside the package.
-std::string noise(size_t size) {
-  std::string bytes(size, '\0');
-  uint32_t state = 2463534242u;
-  for (char& byte : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    byte = static_cast<char>(state);
-  }
-  return bytes;
-}
-
 TEST_F(PackageRun, BareLauncherIsRefusedAndCleanedUp) {
   writeFile(package_, readFile(binPath("sfx_stub")), 0755);
   std::string out = scratch_.at("out");
@@ -86,7 +72,9 @@ TEST_F(PackageRun, ArchiveThatCannotBeOpenedStopsBeforeThePayload) {
 TEST_F(PackageRun, DamagedEntryNeverReachesThePayload) {
   PackageSpec spec;
   spec.files = standardPayload();
-  std::string image = noise(4096);
+  // Deflate stores incompressible bytes as they are, so that a byte of them
+  // can be found and changed inside the package.
+  std::string image = incompressibleBytes(4096);
   spec.files[1].content = image;
   spec.mainCommand = "fwtool";
   build(spec);
@@ -110,9 +98,25 @@ TEST_F(PackageRun, DamagedEntryNeverReachesThePayload) {
 
 namespace {
 
+// An ELF executable without a program interpreter needs no shared library.
+bool isStaticExecutable(const std::string& image) {
+  auto little = [&image](size_t at, int width) {
+    uint64_t value = 0;
+    for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(image[at + i]);
+    return value;
+  };
+  const uint32_t kInterpreter = 3;
+  uint64_t table = little(0x20, 8);
+  uint64_t entrySize = little(0x36, 2);
+  for (uint64_t i = 0; i < little(0x38, 2); ++i) {
+    if (little(table + i * entrySize, 4) == kInterpreter) return false;
+  }
+  return true;
+}
+
 TEST_F(PackageRun, NoShellToRunThePayloadGives255) {
   if (geteuid() != 0) GTEST_SKIP() << "needs chroot, which needs the superuser";
-  if (readFile(binPath("sfx_stub")).find("ld-linux") != std::string::npos) {
+  if (!isStaticExecutable(readFile(binPath("sfx_stub")))) {
     GTEST_SKIP() << "this launcher is linked dynamically (a sanitizer build)";
   }
   buildStandard("fwtool");

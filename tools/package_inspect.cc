@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/file_io.h"
 #include "launcher/run_state.h"
 #include "package/trailer.h"
 #include "package/trailer_layout.h"

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "common/file_io.h"
 #include "workarea/remove_tree.h"
 
 ScratchDir::ScratchDir() {
@@ -41,18 +42,25 @@ void writeFile(const std::string& path, const std::string& content, int mode) {
 
 std::string readFile(const std::string& path) {
   std::string content;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return content;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(n));
-  close(fd);
+  readWholeFile(path, content);
   return content;
 }
 
 bool pathExists(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0;
+}
+
+std::string incompressibleBytes(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = 2463534242u;  // xorshift32
+  for (char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state);
+  }
+  return bytes;
 }
 
 std::set<std::string> listDir(const std::string& dir) {

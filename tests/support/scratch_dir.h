@@ -27,6 +27,8 @@ void writeFile(const std::string& path, const std::string& content, int mode = 0
 /// The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 bool pathExists(const std::string& path);
+/// `size` pseudo-random bytes, the same on every call: data deflate cannot shrink.
+std::string incompressibleBytes(size_t size);
 /// Names in `dir` (without "." and ".."), sorted.
 std::set<std::string> listDir(const std::string& dir);
 /// Waits until `path` exists (true) or about `seconds` have passed (false).
