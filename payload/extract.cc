@@ -44,7 +44,8 @@ unzFile openArchive(const std::string& archivePath, std::string& openedPath) {
 // that is no directory) standing in its place is not followed: that returns
 // -1. Any other failure ends the process with status 255.
 int enterTargetDir(const std::string& targetDir) {
-  int fd = open(targetDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // O_PATH: entering needs search permission only, as chdir does.
+  int fd = open(targetDir.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
     std::printf("Error changing into %s, aborting\n", targetDir.c_str());
     return -1;

@@ -125,11 +125,11 @@ class DamagedPackage : public PackageRun {
                        "[ \"$(cksum < ca-bundle.crt)\" = '" + cksumOf(stage + "/bundle") +
                        "' ] || echo BAD-DATA\n"
                        "echo payload-ran\n";
-    PackageSpec spec;
-    spec.files = {{"fwtool", tool, 0755}, {"firmware.img", image, 0644},
+    PackageSpec setup;
+    setup.files = {{"fwtool", tool, 0755}, {"firmware.img", image, 0644},
                   {"ca-bundle.crt", bundle, 0644}};
-    spec.mainCommand = "fwtool";
-    build(spec);
+    setup.mainCommand = "fwtool";
+    build(setup);
     original_ = readFile(package_);
     stubSize_ = readFile(binPath("sfx_stub")).size();
   }

@@ -15,9 +15,9 @@ struct StagedFile {
 TEST_F(PackageRun, ExtractOnlyUnpacksWithStoredModesAndTimes) {
   buildStandard("fwtool %argv%");
   ASSERT_EQ(mkdir((home_ + "/out").c_str(), 0755), 0);
-  ProcessSpec spec;
-  spec.umask = 077;
-  ProcessResult result = run({"--sfx-extract-dir", "out", "--sfx-extract-only"}, spec);
+  ProcessSpec setup;
+  setup.umask = 077;
+  ProcessResult result = run({"--sfx-extract-dir", "out", "--sfx-extract-only"}, setup);
   std::string target = home_ + "/out/fwpkg-dir";
   EXPECT_EQ(result.out, "Extracting to " + target + " ... Done\n");
   EXPECT_EQ(result.err, "");

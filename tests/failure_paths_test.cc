@@ -70,14 +70,14 @@ TEST_F(PackageRun, ArchiveThatCannotBeOpenedStopsBeforeThePayload) {
 }
 
 TEST_F(PackageRun, DamagedEntryNeverReachesThePayload) {
-  PackageSpec spec;
-  spec.files = standardPayload();
+  PackageSpec setup;
+  setup.files = standardPayload();
   // Deflate stores incompressible bytes as they are, so that a byte of them
   // can be found and changed inside the package.
   std::string image = incompressibleBytes(4096);
-  spec.files[1].content = image;
-  spec.mainCommand = "fwtool";
-  build(spec);
+  setup.files[1].content = image;
+  setup.mainCommand = "fwtool";
+  build(setup);
   std::string bytes = readFile(package_);
   std::string::size_type at = bytes.find(image.substr(1000, 64));
   ASSERT_NE(at, std::string::npos);

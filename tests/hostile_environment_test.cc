@@ -26,8 +26,8 @@ TEST_F(PackageRun, PlantedArchiveLinkIsNotWrittenThrough) {
 }
 
 TEST_F(PackageRun, PayloadInheritsNoDescriptorsBeyondTheStandardThree) {
-  PackageSpec spec;
-  spec.files = {{"fwtool",
+  PackageSpec setup;
+  setup.files = {{"fwtool",
                  "#!/bin/sh\n"
                  "for fd in /proc/$$/fd/*; do\n"
                  "  target=$(readlink \"$fd\")\n"
@@ -35,8 +35,8 @@ TEST_F(PackageRun, PayloadInheritsNoDescriptorsBeyondTheStandardThree) {
                  "done\n"
                  "echo checked\n",
                  0755}};
-  spec.mainCommand = "fwtool";
-  build(spec);
+  setup.mainCommand = "fwtool";
+  build(setup);
   // A descriptor the launcher itself inherits without close-on-exec.
   int inherited = open(scratch_.at("inherited").c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(inherited, 0);

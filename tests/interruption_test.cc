@@ -51,8 +51,8 @@ class PayloadInterruption : public PackageRun {
   // The payload tool records its process id, starts a long child and waits.
   void SetUp() override {
     PackageRun::SetUp();
-    PackageSpec spec;
-    spec.files = {{"fwtool",
+    PackageSpec setup;
+    setup.files = {{"fwtool",
                    "#!/bin/sh\n"
                    "echo $$ > \"$FWTOOL_PIDS/tool\"\n"
                    "sleep 600 &\n"
@@ -60,16 +60,16 @@ class PayloadInterruption : public PackageRun {
                    "wait\n"
                    "echo finished\n",
                    0755}};
-    spec.mainCommand = "fwtool";
-    build(spec);
+    setup.mainCommand = "fwtool";
+    build(setup);
     pids_ = scratch_.at("pids");
     ASSERT_EQ(mkdir(pids_.c_str(), 0755), 0);
   }
   RunningProcess start() {
-    ProcessSpec spec;
-    spec.cwd = home_;
-    spec.setEnv = {"FWTOOL_PIDS=" + pids_};
-    RunningProcess launcher = startProcess({package_}, spec);
+    ProcessSpec setup;
+    setup.cwd = home_;
+    setup.setEnv = {"FWTOOL_PIDS=" + pids_};
+    RunningProcess launcher = startProcess({package_}, setup);
     EXPECT_TRUE(waitForPath(pids_ + "/child"));
     return launcher;
   }

@@ -14,10 +14,10 @@ const char kHint[] = "-I- Please consider using the following options:\n";
 
 class LauncherCli : public testing::Test {
  protected:
-  ProcessResult run(std::vector<std::string> args, ProcessSpec spec = {}) {
+  ProcessResult run(std::vector<std::string> args, ProcessSpec setup = {}) {
     args.insert(args.begin(), binPath("sfx_stub"));
-    if (spec.cwd.empty()) spec.cwd = scratch_.path();
-    return runProcess(args, spec);
+    if (setup.cwd.empty()) setup.cwd = scratch_.path();
+    return runProcess(args, setup);
   }
   void expectNothingCreated() {
     EXPECT_EQ(launcherTempDirs(), tempDirsBefore_);
@@ -112,9 +112,9 @@ TEST_F(LauncherCli, StopsWhenTheUsersDirectoryIsTooLong) {
     deep += "/" + std::string(200, 'd');
     ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
   }
-  ProcessSpec spec;
-  spec.cwd = deep;
-  ProcessResult result = run({"--sfx-extract-dir"}, spec);
+  ProcessSpec setup;
+  setup.cwd = deep;
+  ProcessResult result = run({"--sfx-extract-dir"}, setup);
   EXPECT_EQ(result.exitStatus, 252);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "-E- Failed to get CWD.");
@@ -122,9 +122,9 @@ TEST_F(LauncherCli, StopsWhenTheUsersDirectoryIsTooLong) {
 }
 
 TEST_F(LauncherCli, StartsWithoutArgumentZero) {
-  ProcessSpec spec;
-  spec.withoutArgv0 = true;
-  ProcessResult result = run({}, spec);
+  ProcessSpec setup;
+  setup.withoutArgv0 = true;
+  ProcessResult result = run({}, setup);
   EXPECT_EQ(result.termSignal, 0);
   EXPECT_EQ(result.exitStatus, 252);  // the bare launcher carries no package
   EXPECT_EQ(launcherTempDirs(), tempDirsBefore_);

@@ -58,9 +58,9 @@ TEST_F(PackageRun, UserDirectoryWithShellCharactersReachesThePayloadUnchanged) {
   buildStandard("fwtool %current-dir%");
   std::string odd = scratch_.at("my dir $x \"q\" `b` it's;& \\");
   ASSERT_EQ(mkdir(odd.c_str(), 0755), 0);
-  ProcessSpec spec;
-  spec.cwd = odd;
-  ProcessResult result = run({}, spec);
+  ProcessSpec setup;
+  setup.cwd = odd;
+  ProcessResult result = run({}, setup);
   std::string target = recordedDirectory(result.out);
   EXPECT_EQ(result.out, "arg:[--current-dir]\narg:[" + odd + "/ ]\ncwd:[" + target +
                             "]\ntemp:[/tmp]\n");
@@ -71,9 +71,9 @@ TEST_F(PackageRun, UserDirectoryWithShellCharactersReachesThePayloadUnchanged) {
 TEST_F(PackageRun, ReturnsTheMainCommandsStatus) {
   buildStandard("fwtool", "xtool");
   for (int status : {3, 1, 127, 255}) {
-    ProcessSpec spec;
-    spec.setEnv = {"FWTOOL_EXIT=" + std::to_string(status)};
-    ProcessResult result = run({}, spec);
+    ProcessSpec setup;
+    setup.setEnv = {"FWTOOL_EXIT=" + std::to_string(status)};
+    ProcessResult result = run({}, setup);
     EXPECT_EQ(result.exitStatus, status);
     EXPECT_EQ(result.out.find("Executing"), std::string::npos) << result.out;
   }
@@ -97,9 +97,9 @@ TEST_F(PackageRun, RunsTheExtraToolOnlyAfterAPlainSuccess) {
       {{"--online-query-psid"}, false, ""},
   };
   for (const Case& c : cases) {
-    ProcessSpec spec;
-    spec.setEnv = {"XTOOL_EXIT=5"};
-    ProcessResult result = run(c.args, spec);
+    ProcessSpec setup;
+    setup.setEnv = {"XTOOL_EXIT=5"};
+    ProcessResult result = run(c.args, setup);
     std::string announcement = std::string("\n-I- Executing cmd : ") + c.shown + "\n";
     if (c.extraRuns) {
       EXPECT_EQ(result.exitStatus, 5);
@@ -205,16 +205,16 @@ TEST_F(PackageRun, CleansUpByTheRunsMode) {
 }
 
 TEST_F(PackageRun, ReportsAUserDirectoryThatVanishedDuringTheRun) {
-  PackageSpec spec;
-  spec.files = {{"fwtool", "#!/bin/sh\nrm -rf \"$FWTOOL_REMOVE\"\n", 0755}};
-  spec.mainCommand = "fwtool";
-  build(spec);
+  PackageSpec setup;
+  setup.files = {{"fwtool", "#!/bin/sh\nrm -rf \"$FWTOOL_REMOVE\"\n", 0755}};
+  setup.mainCommand = "fwtool";
+  build(setup);
   std::string doomed = scratch_.at("doomed");
   ASSERT_EQ(mkdir(doomed.c_str(), 0755), 0);
-  ProcessSpec run_spec;
-  run_spec.cwd = doomed;
-  run_spec.setEnv = {"FWTOOL_REMOVE=" + doomed};
-  ProcessResult result = run({}, run_spec);
+  ProcessSpec runSetup;
+  runSetup.cwd = doomed;
+  runSetup.setEnv = {"FWTOOL_REMOVE=" + doomed};
+  ProcessResult result = run({}, runSetup);
   EXPECT_EQ(result.err, "-E- Failed to change directory.\n");
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_FALSE(pathExists(doomed));

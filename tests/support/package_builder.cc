@@ -21,15 +21,15 @@ std::vector<PayloadFile> standardPayload() {
 }
 
 void buildPackage(const std::string& packagePath, const std::string& stagingDir,
-                  const PackageSpec& spec) {
+                  const PackageSpec& setup) {
   mkdir(stagingDir.c_str(), 0755);
   std::vector<std::string> args = {binPath("kor_fwsfx_gen"), "-o", packagePath, "-c",
-                                   spec.mainCommand};
-  if (spec.withExtraCommand) {
+                                   setup.mainCommand};
+  if (setup.withExtraCommand) {
     args.push_back("-x");
-    args.push_back(spec.extraCommand);
+    args.push_back(setup.extraCommand);
   }
-  for (const PayloadFile& file : spec.files) {
+  for (const PayloadFile& file : setup.files) {
     std::string staged = stagingDir + "/" + file.name;
     writeFile(staged, file.content, file.mode);
     args.push_back(staged);

@@ -26,9 +26,9 @@ extern const char kRecordingTool[];
 /// "ca-bundle.crt" (0644).
 std::vector<PayloadFile> standardPayload();
 
-/// Builds `spec` into the package `packagePath` with kor_fwsfx_gen, staging
+/// Builds `setup` into the package `packagePath` with kor_fwsfx_gen, staging
 /// the files in `stagingDir`. Fails the current test when the generator fails.
 void buildPackage(const std::string& packagePath, const std::string& stagingDir,
-                  const PackageSpec& spec);
+                  const PackageSpec& setup);
 
 #endif  // TESTS_SUPPORT_PACKAGE_BUILDER_H_

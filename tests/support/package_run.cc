@@ -24,36 +24,36 @@ void PackageRun::SetUp() {
   tempDirsBefore_ = launcherTempDirs();
 }
 
-void PackageRun::build(const PackageSpec& spec) {
-  buildPackage(package_, scratch_.at("stage"), spec);
+void PackageRun::build(const PackageSpec& setup) {
+  buildPackage(package_, scratch_.at("stage"), setup);
 }
 
 void PackageRun::buildStandard(const std::string& mainCommand) {
-  PackageSpec spec;
-  spec.files = standardPayload();
-  spec.mainCommand = mainCommand;
-  build(spec);
+  PackageSpec setup;
+  setup.files = standardPayload();
+  setup.mainCommand = mainCommand;
+  build(setup);
 }
 
 void PackageRun::buildStandard(const std::string& mainCommand, const std::string& extraCommand) {
-  PackageSpec spec;
-  spec.files = standardPayload();
-  spec.files.push_back({"xtool",
+  PackageSpec setup;
+  setup.files = standardPayload();
+  setup.files.push_back({"xtool",
                         "#!/bin/sh\n"
                         "for a in \"$@\"; do printf 'xtool:[%s]\\n' \"$a\"; done\n"
                         "exit \"${XTOOL_EXIT:-0}\"\n",
                         0755});
-  spec.mainCommand = mainCommand;
-  spec.extraCommand = extraCommand;
-  spec.withExtraCommand = true;
-  build(spec);
+  setup.mainCommand = mainCommand;
+  setup.extraCommand = extraCommand;
+  setup.withExtraCommand = true;
+  build(setup);
 }
 
-ProcessResult PackageRun::run(const std::vector<std::string>& args, ProcessSpec spec) {
+ProcessResult PackageRun::run(const std::vector<std::string>& args, ProcessSpec setup) {
   std::vector<std::string> argv = {package_};
   argv.insert(argv.end(), args.begin(), args.end());
-  if (spec.cwd.empty()) spec.cwd = home_;
-  return runProcess(argv, spec);
+  if (setup.cwd.empty()) setup.cwd = home_;
+  return runProcess(argv, setup);
 }
 
 void PackageRun::expectNoTempDirLeft() const { EXPECT_EQ(launcherTempDirs(), tempDirsBefore_); }

@@ -17,13 +17,13 @@ class PackageRun : public testing::Test {
   void SetUp() override;
 
   /// Builds the package `fwpkg.bin` in the scratch directory.
-  void build(const PackageSpec& spec);
+  void build(const PackageSpec& setup);
   /// Builds the standard payload with `mainCommand` (and an extra command).
   void buildStandard(const std::string& mainCommand);
   void buildStandard(const std::string& mainCommand, const std::string& extraCommand);
 
   /// Runs the package (argv[0] = its path) from the user directory.
-  ProcessResult run(const std::vector<std::string>& args, ProcessSpec spec = {});
+  ProcessResult run(const std::vector<std::string>& args, ProcessSpec setup = {});
 
   /// No /tmp/sfxter_* directory was left behind by the runs.
   void expectNoTempDirLeft() const;

@@ -41,7 +41,7 @@ void drainPipes(int outFd, int errFd, ProcessResult& result) {
 
 }  // namespace
 
-RunningProcess startProcess(const std::vector<std::string>& argv, const ProcessSpec& spec) {
+RunningProcess startProcess(const std::vector<std::string>& argv, const ProcessSpec& setup) {
   RunningProcess process;
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0) return process;
@@ -56,15 +56,15 @@ RunningProcess startProcess(const std::vector<std::string>& argv, const ProcessS
     dup2(errPipe[1], 2);
     int devNull = open("/dev/null", O_RDONLY);
     if (devNull >= 0) dup2(devNull, 0);
-    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(121);
-    for (const std::string& name : spec.unsetEnv) unsetenv(name.c_str());
-    for (const std::string& entry : spec.setEnv) {
+    if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(121);
+    for (const std::string& name : setup.unsetEnv) unsetenv(name.c_str());
+    for (const std::string& entry : setup.setEnv) {
       std::string::size_type eq = entry.find('=');
       setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
     }
-    if (spec.umask >= 0) umask(static_cast<mode_t>(spec.umask));
+    if (setup.umask >= 0) umask(static_cast<mode_t>(setup.umask));
     std::vector<char*> args;
-    if (!spec.withoutArgv0) {
+    if (!setup.withoutArgv0) {
       for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     }
     args.push_back(nullptr);
@@ -95,8 +95,8 @@ ProcessResult finishProcess(RunningProcess& process) {
   return result;
 }
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessSpec& spec) {
-  RunningProcess process = startProcess(argv, spec);
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessSpec& setup) {
+  RunningProcess process = startProcess(argv, setup);
   return finishProcess(process);
 }
 

@@ -28,11 +28,11 @@ struct RunningProcess {
 };
 
 /// Starts argv[0] (a path) with `argv`, standard input from /dev/null.
-RunningProcess startProcess(const std::vector<std::string>& argv, const ProcessSpec& spec = {});
+RunningProcess startProcess(const std::vector<std::string>& argv, const ProcessSpec& setup = {});
 /// Collects the output of a started program and waits for it to end.
 ProcessResult finishProcess(RunningProcess& process);
 /// Runs argv[0] (a path) with `argv` and waits for it.
-ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessSpec& spec = {});
+ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessSpec& setup = {});
 
 /// Path of a program built by this project, e.g. binPath("sfx_stub").
 std::string binPath(const std::string& name);
