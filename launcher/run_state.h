@@ -11,7 +11,7 @@ constexpr int LauncherFailure = 252;
 /// The run's flags and texts, filled by initRunPaths and parseCommandLine.
 struct RunOptions {
   bool extractDirGiven = false;   // "--sfx-extract-dir" was given with a value
-  bool extractOnly = false;       // "--sfx-extract-only" asked for; cleared by the no-extract-list rule
+  bool extractOnly = false;       // "--sfx-extract-only"; cleared by the no-extract-list rule
   bool helpRequested = false;     // "-h" or "--help" among the arguments
   bool versionRequested = false;  // "-v" or "--version" among the arguments
   bool queryRequested = false;    // "--no", "--query" or "--online-query-psid" among the arguments

@@ -181,6 +181,7 @@ int readTrailer(int fd, const std::string& selfPath, TrailerFindings& found) {
   found.extraToolSectionSize = sectionSize;
 
   const int64_t commandStart = end - kVersionBlockSize - sectionSize - kMainSectionSize;
+  found.mainCommandStart = commandStart;
   if (lseek(fd, static_cast<off_t>(commandStart), SEEK_SET) < 0) {
     std::fprintf(stderr, "-E- Failed to seek Exec cmd offset, file : '%s'\n", path);
     return -2;

@@ -25,6 +25,7 @@ struct TrailerFindings {
   int64_t fileSize = 0;
   uint64_t trailingBytes = 0;  // bytes behind the version block
   int extraToolSectionSize = 0;
+  int64_t mainCommandStart = 0;  // where the main command field begins
   bool mainCommandRead = false;
   std::string mainCommand;     // main command field up to its first zero byte
   uint32_t archiveLength = 0;

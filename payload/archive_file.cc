@@ -22,7 +22,10 @@ constexpr size_t kSmallReadBlock = 4096;
 
 struct DescriptorStream {
   int fd;
-  ZPOS64_T position;
+  ZPOS64_T start;       // file position of the archive's first byte
+  bool bounded;         // the archive ends at `length`, not at the end of the file
+  ZPOS64_T length;
+  ZPOS64_T position;    // relative to `start`
   bool failed;
   ZPOS64_T blockStart;  // the file position of block[0]
   size_t blockLength;   // valid bytes in block
@@ -31,7 +34,7 @@ struct DescriptorStream {
 
 DescriptorStream& streamOf(voidpf stream) { return *static_cast<DescriptorStream*>(stream); }
 
-voidpf ZCALLBACK openStream(voidpf, const void* path, int mode) {
+voidpf ZCALLBACK openStream(voidpf opaque, const void* path, int mode) {
   if (path == nullptr ||
       (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) {
     return nullptr;
@@ -43,7 +46,11 @@ voidpf ZCALLBACK openStream(voidpf, const void* path, int mode) {
     close(fd);
     return nullptr;
   }
+  const ArchiveSpan* span = static_cast<const ArchiveSpan*>(opaque);
   stream->fd = fd;
+  stream->start = span != nullptr ? span->start : 0;
+  stream->bounded = span != nullptr;
+  stream->length = span != nullptr ? span->length : 0;
   stream->position = 0;
   stream->failed = false;
   stream->blockStart = 0;
@@ -51,10 +58,13 @@ voidpf ZCALLBACK openStream(voidpf, const void* path, int mode) {
   return stream;
 }
 
-// Reads up to `size` bytes at `position`; fewer only at the end of the file
-// or after an error.
+// Reads up to `size` bytes at `position`; fewer only at the end of the
+// archive or after an error.
 size_t readAt(DescriptorStream& file, ZPOS64_T position, char* buffer, size_t size) {
-  size_t done = ::readAt(file.fd, static_cast<int64_t>(position), buffer, size);
+  if (file.bounded) {
+    size = position >= file.length ? 0 : std::min<ZPOS64_T>(size, file.length - position);
+  }
+  size_t done = ::readAt(file.fd, static_cast<int64_t>(file.start + position), buffer, size);
   if (done < size && errno != 0) file.failed = true;
   return done;
 }
@@ -88,6 +98,8 @@ long ZCALLBACK seekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   ZPOS64_T base = 0;
   if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
     base = file.position;
+  } else if (origin == ZLIB_FILEFUNC_SEEK_END && file.bounded) {
+    base = file.length;
   } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
     struct stat status;
     if (fstat(file.fd, &status) != 0) return -1;
@@ -111,7 +123,7 @@ int ZCALLBACK testErrorStream(voidpf, voidpf stream) { return streamOf(stream).f
 
 }  // namespace
 
-void fillDescriptorFileFunctions(zlib_filefunc64_def& functions) {
+void fillDescriptorFileFunctions(zlib_filefunc64_def& functions, const ArchiveSpan* span) {
   functions.zopen64_file = openStream;
   functions.zread_file = readStream;
   functions.zwrite_file = writeStream;
@@ -119,5 +131,5 @@ void fillDescriptorFileFunctions(zlib_filefunc64_def& functions) {
   functions.zseek64_file = seekStream;
   functions.zclose_file = closeStream;
   functions.zerror_file = testErrorStream;
-  functions.opaque = nullptr;
+  functions.opaque = const_cast<ArchiveSpan*>(span);
 }

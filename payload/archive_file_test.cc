@@ -14,9 +14,9 @@ struct Layer {
   zlib_filefunc64_def functions;
   voidpf stream;
 
-  Layer(bool descriptor, const std::string& path) {
+  Layer(bool descriptor, const std::string& path, const ArchiveSpan* span = nullptr) {
     if (descriptor) {
-      fillDescriptorFileFunctions(functions);
+      fillDescriptorFileFunctions(functions, span);
     } else {
       fill_fopen64_filefunc(&functions);
     }
@@ -106,6 +106,24 @@ TEST(DescriptorFileFunctionsTest, OpensOnlyExistingFilesForReading) {
   EXPECT_EQ(directory.read(16), "");
   EXPECT_EQ(directory.read(16384), "");
   EXPECT_NE(directory.functions.zerror_file(nullptr, directory.stream), 0);
+}
+
+// An archive inside a larger file reads as a file of its own: positions
+// count from its first byte and it ends where its length says.
+TEST(DescriptorFileFunctionsTest, ReadsASpanAsAFileOfItsOwn) {
+  ScratchDir scratch;
+  writeFile(scratch.at("package"), "launcher|ARCHIVE|trailer");
+  ArchiveSpan span = {9, 7};
+  Layer archive(true, scratch.at("package"), &span);
+  ASSERT_NE(archive.stream, nullptr);
+  EXPECT_EQ(archive.read(3), "ARC");
+  EXPECT_EQ(archive.read(16384), "HIVE");
+  ASSERT_EQ(archive.seek(2, ZLIB_FILEFUNC_SEEK_END), 0);
+  EXPECT_EQ(archive.tell(), 9u);
+  EXPECT_EQ(archive.read(1), "");
+  ASSERT_EQ(archive.seek(3, ZLIB_FILEFUNC_SEEK_SET), 0);
+  EXPECT_EQ(archive.read(100), "HIVE");
+  EXPECT_EQ(archive.functions.zerror_file(archive.functions.opaque, archive.stream), 0);
 }
 
 }  // namespace

@@ -12,67 +12,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/file_io.h"
 #include "launcher/run_state.h"
 #include "package/trailer.h"
-#include "package/trailer_layout.h"
+#include "payload/archive_file.h"
 
 namespace {
 
 const char kTool[] = "kor_fwsfx_gen";
-
-// The archive as it lies inside the package, presented to minizip as a file
-// of its own: offsets count from the archive's first byte, as they do in the
-// copy that the launcher makes.
-struct ArchiveWindow {
-  int fd;
-  uint64_t start;
-  uint64_t length;
-};
-
-struct WindowStream {
-  const ArchiveWindow* window;
-  uint64_t position;
-  bool failed;
-};
-
-voidpf windowOpen(voidpf opaque, const void*, int mode) {
-  if ((mode & ZLIB_FILEFUNC_MODE_WRITE) != 0) return nullptr;
-  return new WindowStream{static_cast<const ArchiveWindow*>(opaque), 0, false};
-}
-
-uLong windowRead(voidpf, voidpf stream, void* buffer, uLong size) {
-  WindowStream* s = static_cast<WindowStream*>(stream);
-  uint64_t left = s->window->length - s->position;
-  size_t wanted = static_cast<size_t>(size < left ? size : left);
-  size_t got = readAt(s->window->fd, static_cast<int64_t>(s->window->start + s->position),
-                      buffer, wanted);
-  if (got < wanted) s->failed = true;
-  s->position += got;
-  return static_cast<uLong>(got);
-}
-
-uLong windowWrite(voidpf, voidpf, const void*, uLong) { return 0; }
-
-ZPOS64_T windowTell(voidpf, voidpf stream) { return static_cast<WindowStream*>(stream)->position; }
-
-long windowSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  WindowStream* s = static_cast<WindowStream*>(stream);
-  uint64_t base = origin == ZLIB_FILEFUNC_SEEK_CUR ? s->position
-                  : origin == ZLIB_FILEFUNC_SEEK_END ? s->window->length
-                                                     : 0;
-  uint64_t target = base + offset;
-  if (target > s->window->length) return -1;
-  s->position = target;
-  return 0;
-}
-
-int windowClose(voidpf, voidpf stream) {
-  delete static_cast<WindowStream*>(stream);
-  return 0;
-}
-
-int windowError(voidpf, voidpf stream) { return static_cast<WindowStream*>(stream)->failed; }
 
 bool fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kTool, message.c_str());
@@ -99,10 +45,11 @@ bool checkEntry(unzFile zip, const std::string& name, uint64_t expectedSize) {
   return true;
 }
 
-bool listEntries(const std::string& packagePath, const ArchiveWindow& window) {
-  zlib_filefunc64_def functions = {windowOpen,  windowRead,  windowWrite, windowTell,
-                                   windowSeek,  windowClose, windowError,
-                                   const_cast<ArchiveWindow*>(&window)};
+// The archive is read where it lies inside the package, as the file of its
+// own that the launcher's copy would be.
+bool listEntries(const std::string& packagePath, const ArchiveSpan& span) {
+  zlib_filefunc64_def functions;
+  fillDescriptorFileFunctions(functions, &span);
   unzFile zip = unzOpen2_64(packagePath.c_str(), &functions);
   if (zip == nullptr) return fail("the archive in " + packagePath + " is not a readable ZIP");
   unz_global_info64 global;
@@ -163,9 +110,7 @@ int inspectPackage(const std::string& packagePath) {
     fail(packagePath + " holds no valid package trailer");
     return 1;
   }
-  const int64_t commandStart = found.fileSize - static_cast<int64_t>(found.trailingBytes) -
-                               kVersionBlockSize - found.extraToolSectionSize - kMainSectionSize;
-  if (found.archiveStart + static_cast<int64_t>(found.archiveLength) != commandStart) {
+  if (found.archiveStart + static_cast<int64_t>(found.archiveLength) != found.mainCommandStart) {
     close(fd);
     fail("the archive length in " + packagePath + " (" + std::to_string(found.archiveLength) +
          ") does not match the bytes before its trailer");
@@ -181,9 +126,9 @@ int inspectPackage(const std::string& packagePath) {
   for (const std::string& extra : ExtraCommands) {
     std::printf("extra command: %s\n", escapeForLine(extra).c_str());
   }
-  ArchiveWindow window = {fd, static_cast<uint64_t>(found.archiveStart), found.archiveLength};
-  bool ok = listEntries(packagePath, window);
   close(fd);
+  ArchiveSpan span = {static_cast<ZPOS64_T>(found.archiveStart), found.archiveLength};
+  bool ok = listEntries(packagePath, span);
   if (!ok) return 1;
   std::printf("check: ok\n");
   return 0;
